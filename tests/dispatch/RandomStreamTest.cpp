@@ -74,10 +74,11 @@ protected:
     int32_t stream = -1;
 };
 
+// 3000 frames are about 25 songs: both titles come up but once in 2^24.
 TEST_F(RandomStreamTest, Mpg123HearsEverySongsTitle) {
     TB_REQUIRE_TOOL(RunCommand("command -v mpg123").status == 0, "mpg123");
     CommandResult run = RunCommand(
-        "timeout 20 mpg123 -v -t -n 400 http://ann:secret@127.0.0.1:" + std::to_string(s.port) +
+        "timeout 20 mpg123 -v -t -n 3000 http://ann:secret@127.0.0.1:" + std::to_string(s.port) +
         "/P" + std::to_string(stream) + " 2>&1");
     EXPECT_EQ(run.status, 0) << run.output;
     for (const char* title :
