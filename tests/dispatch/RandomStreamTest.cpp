@@ -1,5 +1,5 @@
 // The endless random stream: ICY metadata at exact byte positions, read by
-// mpg123; without metadata the songs' bytes as they are; and how a stream
+// mpg123 and ffmpeg; without metadata the songs' bytes as they are; and how a stream
 // ends. And a folder playlist played by mpg123.
 #include "core/Event.h"
 #include "core/Stream.h"
@@ -48,7 +48,6 @@ protected:
     void SetUp() override {
         AddShare("Mix");
         WriteToneWav(s.music / "tone.wav", 44100, 1, 3);
-        // mpg123 shows the 0xB4 of the apostrophe as UTF-8.
         for (const char* title : {"It's One", "Two"})
             ASSERT_TRUE(
                 RunLame(std::string("-b 64 --cbr --id3v2-only --id3v2-latin1 --ta Art --tt ") +
@@ -73,12 +72,14 @@ protected:
     int32_t stream = -1;
 };
 
-// 3000 frames are about 25 songs: both titles come up but once in 2^24.
-TEST_F(RandomStreamTest, Mpg123HearsEverySongsTitle) {
-    TB_REQUIRE_TOOL(RunCommand("command -v mpg123").status == 0, "mpg123");
-    CommandResult run = RunCommand(
-        "timeout 20 mpg123 -v -t -n 3000 http://ann:secret@127.0.0.1:" + std::to_string(s.port) +
-        "/P" + std::to_string(stream) + " 2>&1");
+// 3000 frames (or 75 s) are about 25 songs: both titles come up but once
+// in 2^24. mpg123 shows the 0xB4 of the apostrophe as UTF-8, ffmpeg as is.
+TEST_F(RandomStreamTest, Mpg123AndFfmpegHearEverySongsTitle) {
+    TB_REQUIRE_TOOL(RunCommand("command -v mpg123 && command -v ffmpeg").status == 0,
+                    "mpg123 or ffmpeg");
+    const std::string url =
+        "http://ann:secret@127.0.0.1:" + std::to_string(s.port) + "/P" + std::to_string(stream);
+    CommandResult run = RunCommand("timeout 20 mpg123 -v -t -n 3000 " + url + " 2>&1");
     EXPECT_EQ(run.status, 0) << run.output;
     for (const char* title :
          {"StreamTitle='Art / It\xc2\xb4s One <0:02>';", "StreamTitle='Art / Two <0:02>';"})
@@ -86,6 +87,13 @@ TEST_F(RandomStreamTest, Mpg123HearsEverySongsTitle) {
             << run.output;
     EXPECT_NE(run.output.find("ICY-NAME: Tune Bridge: Mix"), std::string::npos) << run.output;
     EXPECT_EQ(s.log.WaitForText("]: Playing '").substr(0, 17), "[Ann]: Playing 'M");
+    run = RunCommand("timeout 20 ffmpeg -nostdin -hide_banner -loglevel verbose -icy 1 -i " + url +
+                     " -t 75 -f null - 2>&1");
+    EXPECT_EQ(run.status, 0) << Printable(run.output.substr(0, 2000));
+    for (const char* title : {"Art / It\xb4s One <0:02>\n", "Art / Two <0:02>\n"})
+        EXPECT_NE(run.output.find(std::string("Metadata update for StreamTitle: ") + title),
+                  std::string::npos)
+            << Printable(run.output.substr(0, 2000));
 }
 
 // A player that reads playlists plays the folder's songs through "L".
